@@ -67,8 +67,18 @@ void AppendGraphTableLine(QString& line, double xDays, const std::array<float, 4
     }
 }
 
+QString SeveralMetersTableHeader(const std::vector<QString>& meterHeadings, QChar separator)
+{
+    QStringList header{QStringLiteral("Date"), QStringLiteral("Time")};
+    for (const QString& meter : meterHeadings)
+        for (int c = 1; c <= 4; ++c)
+            header << QStringLiteral("%1 T%2").arg(meter).arg(c);
+    return header.join(separator);
+}
+
 GraphTableResult WriteGraphTable(const ChartModel& chart, const QString& path, int first, int last, QChar separator,
-                                 const QLocale& givenLocale, const TableProgress& progress)
+                                 const QLocale& givenLocale, const TableProgress& progress,
+                                 const std::vector<QString>& meterHeadings)
 {
     GraphTableResult result;
     const TextStyle style{givenLocale, false};
@@ -82,6 +92,10 @@ GraphTableResult WriteGraphTable(const ChartModel& chart, const QString& path, i
         result.error = file.error();
         return result;
     }
+    const bool several = meterHeadings.size() > 1;
+    const int channels = several ? std::min(chart.Subsets(), 4 * int(meterHeadings.size())) : 4;
+    if (several)
+        file.write((SeveralMetersTableHeader(meterHeadings, separator) + QLatin1String("\r\n")).toLocal8Bit());
     const std::vector<double>& x0 = chart.xData(0);
     QString line;
     int lines = 0;
@@ -97,6 +111,10 @@ GraphTableResult WriteGraphTable(const ChartModel& chart, const QString& path, i
         line.clear();
         AppendGraphTableLine(line, x, {chart.YData(0, i), chart.YData(1, i), chart.YData(2, i), chart.YData(3, i)},
                              separator, style);
+        for (int c = 4; c < channels; ++c) {
+            line += separator;
+            line += FormatTemperature(double(chart.YData(c, i)), style);
+        }
         line += QLatin1String("\r\n");
         file.write(line.toLocal8Bit());
         ++lines;

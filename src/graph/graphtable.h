@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace kelvor {
 
@@ -45,10 +46,17 @@ QString TableValueText(float y, const QLocale& locale);
 void AppendGraphTableLine(QString& line, double xDays, const std::array<float, 4>& y, QChar separator,
                           const TextStyle& style);
 
+// The header line of a table of several meters (a table of one has none): Date, Time,
+// then "<heading> T1" .. "<heading> T4" of each meter in order.
+QString SeveralMetersTableHeader(const std::vector<QString>& meterHeadings, QChar separator);
+
 // One line per point from first to last: date and time of subset 0's X, then T1..T4,
 // joined by the separator, CR LF after each; stops at the first point whose X is 0.0
 // (never filled). A cancelled write leaves no file behind and any old file untouched.
+// Given the headings of several meters, the chart's subsets are their channels four by
+// four: the table starts with their header line and each line holds every channel.
 GraphTableResult WriteGraphTable(const ChartModel& chart, const QString& path, int first, int last, QChar separator,
-                                 const QLocale& locale = QLocale(), const TableProgress& progress = {});
+                                 const QLocale& locale = QLocale(), const TableProgress& progress = {},
+                                 const std::vector<QString>& meterHeadings = {});
 
 }  // namespace kelvor

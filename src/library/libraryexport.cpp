@@ -69,11 +69,10 @@ LibraryExportResult severalMetersTable(const Library& library, std::int64_t id, 
     LibraryExportResult out;
     TableWriter writer(path);
     const QChar sep = TableSaveSeparator(path);
-    QStringList header{QStringLiteral("Date"), QStringLiteral("Time")};
+    std::vector<QString> headings;
     for (std::size_t m = 0; m < meters.size(); ++m)
-        for (int c = 1; c <= 4; ++c)
-            header << QStringLiteral("%1 T%2").arg(MeterColumnName(meters[m], int(m))).arg(c);
-    writer.line(header.join(sep));
+        headings.push_back(MeterColumnName(meters[m], int(m)));
+    writer.line(SeveralMetersTableHeader(headings, sep));
     QString line;
     QString error;
     const bool read = library.forEachRow(

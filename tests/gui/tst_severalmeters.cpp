@@ -9,8 +9,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -25,9 +30,11 @@
 #include "chart/ui/chartview.h"
 #include "graph/graphfile.h"
 #include "graph/realtimerun.h"
+#include "graph/ui/graphexport.h"
 #include "graph/ui/graphwindowslots.h"
 #include "graph/ui/metersdialog.h"
 #include "graph/ui/realtimeview.h"
+#include "graph/ui/reportgraph.h"
 #include "graph/ui/savegraph.h"
 #include "graph/ui/tfrmgraph.h"
 #include "graph/ui/tfrmsetuprealtime.h"
@@ -112,6 +119,64 @@ struct SeveralMetersRig {
 };
 
 QTableWidgetItem* cell(MetersDialog& d, int row, int column) { return d.list()->item(row, column); }
+
+// An open-ended run at one sample a second whose window keeps its latest `shown` samples,
+// ticked until it has `samples`, then stopped.
+void runOpenEnded(SeveralMetersRig& rig, int shown, int samples)
+{
+    rig.prompts.dialogs.push_back([shown](QDialog& d) {
+        auto& s = dynamic_cast<TfrmSetupRealTime&>(d);
+        s.edtRealTimeNo->setText(QString::number(shown));
+        s.chkOpenEnded->setChecked(true);
+        s.ComboBox2->setCurrentIndex(1);
+        emit s.ComboBox2->activated(1);
+        return int(QDialog::Accepted);
+    });
+    rig.main->btnRunClick();
+    for (int i = 0; i < 2000 && int(rig.program->session.rows().size()) < samples; ++i)
+        rig.tick();
+    rig.main->btnStopClick();
+}
+
+// The sheets of a table or workbook as Python's csv module or zipfile and XML parser read
+// them (support/readback_tables.py).
+QJsonObject readBack(const QString& kind, const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral(KELVOR_TEST_DATA "/../gui/support/readback_tables.py"), kind, path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("readback_tables.py %s: %s", qPrintable(kind), p.readAllStandardError().constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("sheets")).toObject();
+}
+
+// A cell's value as the run would have it: empty, "OL" and "----" are no value.
+std::optional<double> cellValue(const QJsonValue& v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    const QString text = v.toString();
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// Whether `cells` (from `first` on) hold row `r`'s twelve channels as the run took them.
+QString sameChannels(const QJsonArray& cells, int first, const SessionRow& r)
+{
+    for (int ch = 0; ch < 12; ++ch) {
+        const SessionMeterReading& m = r.meters[std::size_t(ch / 4)];
+        const float y = m.present ? SampleValue(m.flags, ch % 4, m.t[std::size_t(ch % 4)]) : kGapValue;
+        const bool wanted = y != kGapValue;
+        const std::optional<double> got = cellValue(cells.at(first + ch));
+        if (got.has_value() != wanted || (got && std::abs(*got - double(y)) > 0.051))
+            return QStringLiteral("channel %1: %2, the run took %3")
+                .arg(ch + 1)
+                .arg(cells.at(first + ch).toVariant().toString())
+                .arg(wanted ? QString::number(y) : QStringLiteral("none"));
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -378,6 +443,132 @@ private slots:
         QVERIFY(!w->cmbStatMeter->isVisibleTo(w));
         QVERIFY(showsMeter(0));
         QCOMPARE(w->realTimeView()->points(), 3);
+        QVERIFY(rig.prompts.unexpected.isEmpty());
+    }
+
+    // The graph window's own tab table, spreadsheet table, workbook and report of a run of
+    // three meters take every meter's channels, read back by Python's csv module, zipfile
+    // and pdftotext: an open-ended run whose window shows its last 10 of 30 samples, with
+    // OVEN-B unplugged among the samples that scrolled out.
+    void theGraphWindowsExportsTakeEveryMeter()
+    {
+        SeveralMetersRig rig;
+        for (int i = 0; i < 3; ++i)
+            rig.tick();
+        runOpenEnded(rig, 10, 30);
+        TfrmGraph* w = RealTimeGraph(*rig.program);
+        QVERIFY(w);
+        QCOMPARE(w->chart().Points(), 10);
+        const std::vector<SessionRow>& rows = rig.program->session.rows();
+        QCOMPARE(int(rows.size()), 30);
+        std::set<int> gone;
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(!rows[std::size_t(i)].afterMiss);  // the other meters read on: no break
+            if (!rows[std::size_t(i)].meters[1].present)
+                gone.insert(i);
+        }
+        QVERIFY(!gone.empty() && *gone.rbegin() < 20);  // in the part the window no longer shows
+        const QStringList headings{QStringLiteral("Oven A (OVEN-A)"), QStringLiteral("OVEN-B"),
+                                   QStringLiteral("COLD-1")};
+        QStringList channels;
+        for (const QString& h : headings)
+            for (int c = 1; c <= 4; ++c)
+                channels << QStringLiteral("%1 T%2").arg(h).arg(c);
+        const QStringList types = GraphSaveFilter().split(QStringLiteral(";;"));
+
+        // The tab table: a header naming every channel, then each row with all twelve.
+        const QString tabs = rig.dir.filePath(QStringLiteral("run.txt"));
+        rig.prompts.fileNames.push_back(tabs);
+        rig.prompts.selectedFilters.push_back(types[1]);
+        rig.prompts.dialogs.push_back([](QDialog&) { return int(QDialog::Accepted); });  // the range: all
+        QVERIFY(SaveGraphAs(*rig.program, w->chart(), w));
+        QJsonArray table = readBack(QStringLiteral("text"), tabs).value(QStringLiteral("table")).toArray();
+        QCOMPARE(table.size(), 31);
+        QStringList head;
+        for (const QJsonValue& v : table.at(0).toArray())
+            head << v.toString();
+        QCOMPARE(head, QStringList({QStringLiteral("Date"), QStringLiteral("Time")}) + channels);
+        for (int i = 0; i < 30; ++i) {
+            const QJsonArray line = table.at(i + 1).toArray();
+            QCOMPARE(line.size(), 14);
+            const QString why = sameChannels(line, 2, rows[std::size_t(i)]);
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("tab table row %1, ").arg(i) + why));
+            if (gone.count(i))
+                QCOMPARE(line.at(6).toString(), QStringLiteral("OL"));  // as the library's table has it
+        }
+
+        // The spreadsheet table: a column per channel with the unit, a meter that gave no
+        // reading named once in Flags.
+        const QString sheet = rig.dir.filePath(QStringLiteral("run.csv"));
+        rig.prompts.fileNames.push_back(sheet);
+        rig.prompts.selectedFilters.push_back(kSpreadsheetFilter);
+        QVERIFY(SaveGraphAs(*rig.program, w->chart(), w));
+        table = readBack(QStringLiteral("csv"), sheet).value(QStringLiteral("table")).toArray();
+        QCOMPARE(table.size(), 31);
+        head.clear();
+        for (const QJsonValue& v : table.at(0).toArray())
+            head << v.toString();
+        QStringList sheetHead{QStringLiteral("Time")};
+        for (const QString& c : channels)
+            sheetHead << c + QStringLiteral(" (°C)");
+        QCOMPARE(head.mid(0, 13), sheetHead);
+        const int flagsAt = int(head.indexOf(QStringLiteral("Flags")));
+        for (int i = 0; i < 30; ++i) {
+            const QJsonArray line = table.at(i + 1).toArray();
+            const QString why = sameChannels(line, 1, rows[std::size_t(i)]);
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("spreadsheet row %1, ").arg(i) + why));
+            QCOMPARE(flagsAt >= 0 && line.at(flagsAt).toString().contains(QStringLiteral("OVEN-B absent")),
+                     gone.count(i) == 1);
+        }
+
+        // The workbook: one data sheet of every channel and the meters on Info.
+        const QString book = rig.dir.filePath(QStringLiteral("run.xlsx"));
+        rig.prompts.fileNames.push_back(book);
+        rig.prompts.selectedFilters.push_back(kWorkbookFilter);
+        QVERIFY(SaveGraphAs(*rig.program, w->chart(), w));
+        const QJsonObject sheets = readBack(QStringLiteral("xlsx"), book);
+        QCOMPARE(sheets.keys(), QStringList({QStringLiteral("Info"), QStringLiteral("Real-time run")}));
+        const QJsonArray data = sheets.value(QStringLiteral("Real-time run")).toArray();
+        QCOMPARE(data.size(), 31);
+        for (int c = 0; c < 12; ++c)
+            QCOMPARE(data.at(0).toArray().at(c + 1).toString(), sheetHead[c + 1]);
+        for (int i = 0; i < 30; ++i) {
+            const QString why = sameChannels(data.at(i + 1).toArray(), 1, rows[std::size_t(i)]);
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("workbook row %1, ").arg(i) + why));
+        }
+        QStringList infoMeters;
+        for (const QJsonValue& r : sheets.value(QStringLiteral("Info")).toArray())
+            if (r.toArray().size() > 3 && r.toArray().at(1).toString().endsWith(QStringLiteral(" T1 to T4")))
+                infoMeters << r.toArray().at(3).toString();
+        QCOMPARE(infoMeters,
+                 QStringList({QStringLiteral("OVEN-A"), QStringLiteral("OVEN-B"), QStringLiteral("COLD-1")}));
+
+        // The report: the meters among the details and a statistics table per meter, of the
+        // whole run.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed: the report cannot be read back");
+        const QString pdf = rig.dir.filePath(QStringLiteral("run.pdf"));
+        rig.prompts.dialogs.push_back([](QDialog&) { return int(QDialog::Accepted); });
+        rig.prompts.fileNames.push_back(pdf);
+        QVERIFY(ReportGraphWindow(*rig.program, *w));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (int m = 0; m < 3; ++m)
+            QVERIFY2(text.contains(QRegularExpression(
+                         QStringLiteral("Meter %1\\s+%2, ").arg(m + 1).arg(QRegularExpression::escape(headings[m])))),
+                     qPrintable(text));
+        const qsizetype stats = text.indexOf(QStringLiteral("Statistics"));
+        QVERIFY(stats >= 0);
+        qsizetype at = stats;
+        for (const QString& h : headings) {
+            const qsizetype next = text.indexOf(h, at + 1);
+            QVERIFY2(next > at, qPrintable(h));
+            at = next;
+        }
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Samples\\W+30\\b"))), qPrintable(text));
+        QVERIFY(rig.prompts.messages.isEmpty());
         QVERIFY(rig.prompts.unexpected.isEmpty());
     }
 

@@ -21,8 +21,13 @@ inline const QString kWorkbookFilter = QStringLiteral("Excel workbook (*.xlsx)")
 // The export choices the graph save dialog offers after its own, in Qt's filter form.
 QString ExportSaveFilters();
 
+// The meters of a real-time run of several that graph window `window` shows in `chart`
+// (its four channels per meter); empty for every other chart.
+std::vector<ExportMeter> GraphMeters(Program& program, const ChartModel& chart, QWidget* window);
+
 // What a graph window holds, as series: the drawn data set (or, when `everySet`, every
-// data set of the download) in the DataLogger window, otherwise the chart's points.
+// data set of the download) in the DataLogger window, otherwise the chart's points: every
+// meter's channels of a real-time run of several, with each meter's flags as it took them.
 std::vector<ExportSeries> GraphSeries(Program& program, const ChartModel& chart, QWidget* window, bool everySet);
 
 // Writes the export chosen in the save dialog: nothing (nullopt) when the choice is

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include "base/meternames.h"
 #include "chart/chartmodel.h"
 #include "files/filetypename.h"
 #include "graph/graphfile.h"
@@ -70,12 +71,18 @@ bool saveTable(Program& program, const ChartModel& chart, const QString& path, Q
     progress.setWindowTitle(QStringLiteral("Saving Progress"));
     progress.showProgress(QStringLiteral("saving....."), range.last - range.first + 1, true);
     progress.show();
-    const GraphTableResult r =
-        WriteGraphTable(chart, path, range.first, range.last, separator, QLocale(), [&](int done, int) {
+    std::vector<QString> headings;
+    const std::vector<ExportMeter> meters = GraphMeters(program, chart, parent);
+    for (std::size_t m = 0; m < meters.size(); ++m)
+        headings.push_back(MeterHeading(meters[m].name, meters[m].serial, int(m)));
+    const GraphTableResult r = WriteGraphTable(
+        chart, path, range.first, range.last, separator, QLocale(),
+        [&](int done, int) {
             progress.Progress1->setValue(done);
             program.clock.processEvents();
             return !progress.cancelled();
-        });
+        },
+        headings);
     progress.close();
     if (!r.error.isEmpty())
         program.prompts.error(parent, r.error.contains(path)

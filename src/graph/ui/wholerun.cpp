@@ -15,18 +15,54 @@ namespace kelvor {
 
 namespace {
 
+constexpr std::uint8_t kNoReadings = 0xF0;  // "----" on every channel
+
 // Points of the run that scrolled out of the window: its samples before the first one
-// shown, with the break the window drew before a sample taken after missed ones.
-std::vector<JournalSample> earlierPoints(const RecordingSession& session, double firstShown)
+// shown, every channel of every meter (a meter absent at a time a gap there), with the
+// break the window drew before a sample taken after missed ones.
+struct EarlierPoints {
+    int channels = 4;
+    std::vector<double> times;
+    std::vector<float> values;  // `channels` per point
+
+    void add(double time, const std::vector<JournalSample>& meters)
+    {
+        times.push_back(time);
+        for (const JournalSample& m : meters)
+            for (int c = 0; c < 4; ++c)
+                values.push_back(SampleValue(m.flags, c, m.t[std::size_t(c)]));
+    }
+    void addBreakBefore(double time)
+    {
+        if (!times.empty())
+            add(times.back() + (time - times.back()) / 2.0,
+                std::vector<JournalSample>(std::size_t(channels / 4), MeterGap(0.0)));
+    }
+};
+
+EarlierPoints earlierPoints(const RecordingSession& session, double firstShown, int meters)
 {
-    constexpr std::uint8_t kNoReadings = 0xF0;  // "----" on every channel
-    std::vector<JournalSample> out;
-    for (const SessionSample& s : session.samples()) {
-        if (!(s.time < firstShown))
+    EarlierPoints out;
+    out.channels = 4 * meters;
+    if (meters == 1) {
+        for (const SessionSample& s : session.samples()) {
+            if (!(s.time < firstShown))
+                break;
+            if (s.afterMiss)
+                out.addBreakBefore(s.time);
+            out.add(s.time, {s.journal()});
+        }
+        return out;
+    }
+    std::vector<JournalSample> row(std::size_t(meters), MeterGap(0.0));
+    for (const SessionRow& r : session.rows()) {
+        if (!(r.time < firstShown))
             break;
-        if (s.afterMiss && !out.empty())
-            out.push_back({out.back().time + (s.time - out.back().time) / 2.0, kNoReadings, {}});
-        out.push_back(s.journal());
+        if (r.afterMiss)
+            out.addBreakBefore(r.time);
+        for (std::size_t m = 0; m < row.size(); ++m)
+            row[m] = m < r.meters.size() && r.meters[m].present ? r.meters[m].journal(r.time) : MeterGap(r.time);
+        out.add(r.time, row);
     }
     return out;
 }
@@ -48,34 +84,28 @@ ChartModel* WholeRun::chart()
     const RealTimeView* view = graph ? graph->realTimeView() : nullptr;
     const RecordingSession& session = m_program.session;
     const int shownPoints = m_shown.Points();
+    const int meters = view ? view->meters() : 1;
+    const int channels = 4 * meters;
     if (!view || &graph->chart() != &m_shown || !session.settings().openEnded || view->points() <= shownPoints ||
-        shownPoints == 0 || m_shown.Subsets() != 4)
+        shownPoints == 0 || m_shown.Subsets() != channels)
         return &m_shown;
 
     // The session holds every sample of its run, whatever the window still shows.
-    const std::vector<JournalSample> earlier = earlierPoints(session, m_shown.XDataII(0, 0));
+    const EarlierPoints earlier = earlierPoints(session, m_shown.XDataII(0, 0), meters);
     auto whole = std::make_unique<ChartModel>();
     if (!whole->LoadState(m_shown.StoreState()).ok())
         return &m_shown;  // a copy of a chart that is in memory does not fail
-    const int n = int(earlier.size()) + shownPoints;
-    std::vector<double> xs(std::size_t(n) * 4);
-    std::vector<float> ys(std::size_t(n) * 4);
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 4; ++c) {
-            const std::size_t at = std::size_t(i) * 4 + std::size_t(c);
-            if (i < int(earlier.size())) {
-                const JournalSample& s = earlier[std::size_t(i)];
-                xs[at] = s.time;
-                ys[at] = SampleValue(s.flags, c, s.t[std::size_t(c)]);
-            } else {
-                xs[at] = m_shown.XDataII(c, i - int(earlier.size()));
-                ys[at] = m_shown.YData(c, i - int(earlier.size()));
-            }
-        }
+    const int before = int(earlier.times.size());
+    const int n = before + shownPoints;
     whole->setPoints(n);
-    whole->SetAllXDataII(xs.data(), std::int64_t(xs.size()));
-    whole->SetAllYData(ys.data(), std::int64_t(ys.size()));
-    whole->setManualMinX(xs.front());
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i) {
+            const bool earlierPoint = i < before;
+            const std::size_t at = std::size_t(i) * std::size_t(channels) + std::size_t(c);
+            whole->setXDataII(c, i, earlierPoint ? earlier.times[std::size_t(i)] : m_shown.XDataII(c, i - before));
+            whole->setYData(c, i, earlierPoint ? earlier.values[at] : m_shown.YData(c, i - before));
+        }
+    whole->setManualMinX(whole->XDataII(0, 0));
     m_whole = std::move(whole);
     return m_whole.get();
 }
