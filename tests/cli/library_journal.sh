@@ -30,9 +30,15 @@ total=0
 for round in $(seq 1 "$rounds"); do
     "$cli" --data-dir "$work" record --meter=sim:seed=$round --interval 00:00 >"$work/out" 2>"$work/err" &
     pid=$!
-    # 0.3 s to 1.5 s: sometimes before the first sample, mostly in the middle of a run.
+    # Odd rounds: 0.3 s to 1.3 s after the start, sometimes before the first sample. Even
+    # rounds: up to 1 s after the first printed sample, in the middle of a run however long
+    # a loaded machine takes to start the recorder.
+    if [ $((round % 2)) -eq 0 ]; then
+        for _ in $(seq 1 200); do [ -s "$work/out" ] && break; sleep 0.1; done
+    else
+        sleep 0.3
+    fi
     sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
-    sleep 0.3
     kill -9 "$pid"
     wait "$pid" 2>/dev/null
     # Only whole lines count (wc -l counts line ends): the kill may cut the last one.
@@ -59,7 +65,7 @@ print(next(e["samples"] for e in json.load(open(sys.argv[1])) if e["id"] == int(
     [ "$check" = "ok" ] || fail "round $round: integrity_check: $check"
 done
 
-[ "$total" -ge "$rounds" ] || fail "only $total samples over $rounds rounds: the kills came too early"
+[ "$total" -ge $((rounds / 2)) ] || fail "only $total samples over $rounds rounds: the kills came too early"
 
 # Every killed run is found interrupted; none is still "recording".
 "$cli" --data-dir "$work" library list --json >"$work/list.json" || fail "library list exit $?"

@@ -394,6 +394,7 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
         fitAutoAxes();
         emit aboutToDraw();
     });
+    connect(m_plot.get(), &QCustomPlot::afterLayout, this, &ChartView::fitTickCounts);
     connect(m_plot.get(), &QCustomPlot::mousePress, this, &ChartView::handlePress);
     connect(m_plot.get(), &QCustomPlot::mouseRelease, this, &ChartView::handleRelease);
     connect(m_plot.get(), &QCustomPlot::mouseMove, this, &ChartView::handleMove);
@@ -908,6 +909,32 @@ void ChartView::fitAutoAxes()
         y->setRangeReversed(false);
         y->setRange(lo - margin, hi + margin);
     }
+}
+
+void ChartView::fitTickCounts()
+{
+    // A plot of a split view may be only a few lines high: five value labels there would
+    // overlap, so a low plot asks for fewer, about one per two lines of label text.
+    std::vector<int> heights;
+    heights.reserve(m_plot->rects.size());
+    for (QCPAxisRect* r : m_plot->rects)
+        heights.push_back(r->height());
+    if (heights == m_tickFitHeights)
+        return;  // most replots: nothing was resized
+    m_tickFitHeights = heights;
+    bool changed = false;
+    for (QCPAxisRect* r : m_plot->rects) {
+        QCPAxis* y = r->axis(QCPAxis::atLeft);
+        const int line = std::max(1, QFontMetrics(y->tickLabelFont()).height());
+        const int want = std::clamp(r->height() / (2 * line), 2, 5);
+        if (y->ticker()->tickCount() != want) {
+            y->ticker()->setTickCount(want);
+            changed = true;
+        }
+    }
+    // The ticks of this replot were made before the layout: the next one takes the count.
+    if (changed)
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartView::fitDetail()

@@ -240,6 +240,7 @@ private:
     void makeSecondAxisGraph(int id);
     void applySecondAxis();
     void fitDetail();
+    void fitTickCounts();
     void clickAt(const QPoint& at, bool dbl);
     void undoZoom();
     void customize();
@@ -253,6 +254,7 @@ private:
     ChartModel& m_model;
     ChartMirror m_mirror;
     std::unique_ptr<ChartPlotter> m_plot;
+    std::vector<int> m_tickFitHeights;  // the plots' heights the tick counts were fitted to
     std::map<int, ChartOverlay> m_overlays;
     std::vector<bool> m_hidden;  // by subset
     std::vector<QString> m_legendGroups;
