@@ -32,8 +32,15 @@ std::vector<MeterEntry> ListMeters(Program& program)
     };
     add(*program.device, 0, true, program.deviceProblem);
     for (std::size_t i = 0; i < program.otherMeters.size(); ++i) {
-        const OtherMeter& other = *program.otherMeters[i];
-        add(*other.device, int(i + 1), other.chosen, other.problem);
+        OtherMeter& other = *program.otherMeters[i];
+        if (!other.isRemote()) {
+            add(*other.device, int(i + 1), other.chosen, other.problem);
+            continue;
+        }
+        const SessionSource remote = other.source();
+        MeterEntry e{remote.serial, remote.model, ReadMeterName(*names, remote.serial), int(i + 1), other.chosen};
+        e.remoteWhere = other.remote->where();
+        entries.push_back(std::move(e));
     }
     // The bus is asked between two ticks, never inside an exchange.
     std::vector<FoundMeter> found;
@@ -43,7 +50,7 @@ std::vector<MeterEntry> ListMeters(Program& program)
     }
     for (const FoundMeter& f : found) {
         const bool known = std::any_of(entries.begin(), entries.end(), [&f](const MeterEntry& e) {
-            return !f.serial.isEmpty() && e.serial == f.serial;
+            return !f.serial.isEmpty() && !e.isRemote() && e.serial == f.serial;
         });
         if (!known && !f.serial.isEmpty())
             entries.push_back({f.serial, kMeterModel, ReadMeterName(*names, f.serial), -1, false, f.problem});
@@ -68,6 +75,11 @@ Status ChooseMeters(Program& program, const std::vector<MeterEntry>& entries)
     for (const MeterEntry& e : entries) {
         if (e.meter > 0 && std::size_t(e.meter) <= program.otherMeters.size()) {
             program.otherMeters[std::size_t(e.meter - 1)]->chosen = e.chosen;
+        } else if (e.meter < 0 && e.chosen && !e.remoteAddress.isEmpty()) {
+            const Result<MqttSettings> remote = RemoteMeterSettings(e.remoteAddress, program.publishing);
+            if (!remote)
+                return Status::failure(QStringLiteral("%1: %2").arg(e.remoteAddress, remote.error()));
+            program.otherMeters.push_back(StartRemoteMeter(*remote, program.clock));
         } else if (e.meter < 0 && e.chosen) {
             // A meter found on the bus is read from now on, beside the others.
             QString why;
@@ -79,6 +91,25 @@ Status ChooseMeters(Program& program, const std::vector<MeterEntry>& entries)
         }
     }
     return {};
+}
+
+Result<MeterEntry> RemoteMeterEntry(const QString& broker, const QString& prefix)
+{
+    QString address = broker.trimmed();
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    if (!address.contains(QLatin1String("://")))
+        address.prepend(QStringLiteral("mqtt://"));
+    address += QLatin1Char('/') + prefix.trimmed();
+    const Result<MqttSettings> remote = ParseRemoteMeter(address);
+    if (!remote)
+        return Result<MeterEntry>::failure(remote.error());
+    MeterEntry e;
+    e.serial = remote->prefix.section(QLatin1Char('/'), -1);
+    e.model = kMeterModel;
+    e.chosen = true;
+    e.remoteAddress = address;
+    return e;
 }
 
 std::vector<std::size_t> ChosenOtherMeters(const Program& program)

@@ -6,6 +6,7 @@
 
 #include "kelvor_version.h"
 #include "meter/choice/devicechoice.h"
+#include "publish/remotemeter.h"
 #include "web/webrequest.h"
 
 namespace kelvor {
@@ -31,7 +32,9 @@ ProgramOptionsRead ReadProgramOptions(const QStringList& args, ProgramOptions& o
         QStringLiteral("Where the meter is: usb (default: the first meter found), usb:SERIAL "
                        "(the meter with that USB serial; kelvor-cli probe --list shows "
                        "them), sim[:options] or replay:FILE. Given several times (up to 8), "
-                       "each real-time run records every meter."),
+                       "each real-time run records every meter; after the first, "
+                       "mqtt[s]://[USER[:PASSWORD]@]HOST[:PORT]/PREFIX is a meter another "
+                       "computer publishes (password from KELVOR_MQTT_PASSWORD)."),
         QStringLiteral("kind"), QStringLiteral("usb"));
     const QCommandLineOption capture(QStringLiteral("capture"),
                                      QStringLiteral("Record every exchange with the meter into FILE."),
@@ -66,11 +69,19 @@ ProgramOptionsRead ReadProgramOptions(const QStringList& args, ProgramOptions& o
     if (const QString bad = MeterListError(parser.values(meter), parser.value(capture), parser.isSet(capture));
         !bad.isEmpty())
         return badCommandLine(bad);
-    for (const QString& choice : parser.values(meter))
-        if (IsRemoteMeterChoice(choice))
-            return badCommandLine(QStringLiteral("--meter=%1: the windowed program reads meters on this computer; "
-                                                 "kelvor-cli record and live read a remote meter")
-                                      .arg(choice));
+    const QStringList given = parser.values(meter);
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        if (!IsRemoteMeterChoice(given[i]))
+            continue;
+        // The first meter is the one the panel's keys, the setup and the download talk to.
+        if (i == 0)
+            return badCommandLine(QStringLiteral("--meter=%1: the first meter is one on this computer (the panel's "
+                                                 "keys, setup and download go to it); give the remote meter after "
+                                                 "it, as --meter=usb --meter=%1")
+                                      .arg(given[i]));
+        if (const Result<MqttSettings> remote = ParseRemoteMeter(given[i]); !remote)
+            return badCommandLine(QStringLiteral("--meter=%1: %2").arg(given[i], remote.error()));
+    }
     const QString dir = parser.value(dataDir);
     if (parser.isSet(dataDir) && (dir.isEmpty() || (QFileInfo::exists(dir) && !QFileInfo(dir).isDir())))
         return badCommandLine(QStringLiteral("--data-dir=%1: not a folder").arg(dir));

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/datafolder.h"
 #include "base/eventlog.h"
+#include "base/settings.h"
 #include "graph/defaultlook.h"
 #include "kelvor_version.h"
 #include "logger/ui/librarycommands.h"
@@ -127,7 +128,15 @@ int run(QApplication& app, const ProgramOptions& options)
     }
 
     Program program(std::move(device), clock, prompts, dataDir);
+    const PublishingSettings publishing = ReadPublishing(*openProgramSettings(program.settingsFile));
     for (const QString& choice : options.otherMeters) {
+        if (IsRemoteMeterChoice(choice)) {
+            // Checked with the command line: it parses.
+            program.otherMeters.push_back(StartRemoteMeter(*RemoteMeterSettings(choice, publishing), clock));
+            const SessionSource remote = program.otherMeters.back()->source();
+            program.web.setMeterIdentity(int(program.otherMeters.size()), remote.model, remote.serial);
+            continue;
+        }
         QString why;
         std::unique_ptr<MeterDevice> other = createDevice(choice, QString(), clock, &why);
         if (!other) {

@@ -20,8 +20,6 @@ MonitorLoop::MonitorLoop(Program& program, MonitorView& view, QObject* parent)
     connect(&m_mainTimer, &QTimer::timeout, this, &MonitorLoop::MainTimerTimer);
     connect(&m_maxMinTimer, &QTimer::timeout, this, &MonitorLoop::MaxMinTimerTimer);
     connect(&m_recFullTimer, &QTimer::timeout, this, &MonitorLoop::RecFullTimerTimer);
-    for (const auto& other : m_program.otherMeters)
-        m_others.push_back(std::make_unique<MonitorCycle>(other->link, other->monitor, other->live));
     m_program.monitorLoop.install(this);
 }
 
@@ -96,32 +94,52 @@ void MonitorLoop::showOnPanel(const LiveReading& live)
         panel->RedrawPanel(live);
 }
 
+CycleTick MonitorLoop::stepRemote(OtherMeter& other)
+{
+    const CycleTick tick = other.remote->step();
+    other.monitor.Connected = tick.event == CycleEvent::Found || tick.event == CycleEvent::Reading;
+    if (other.monitor.Connected) {
+        other.live.T = other.remote->reading().T;
+        other.live.ChannelFlags = other.remote->reading().ChannelFlags;
+    }
+    return tick;
+}
+
 void MonitorLoop::stepOthers()
 {
-    // A meter the Meters dialog added is read from the next tick on.
+    // A meter the Meters dialog added is read from the next tick on; a remote meter has
+    // no cycle of ours (its connection fills it between ticks).
     for (std::size_t i = m_others.size(); i < m_program.otherMeters.size(); ++i) {
         OtherMeter& other = *m_program.otherMeters[i];
-        m_others.push_back(std::make_unique<MonitorCycle>(other.link, other.monitor, other.live));
+        m_others.push_back(other.isRemote() ? nullptr
+                                            : std::make_unique<MonitorCycle>(other.link, other.monitor, other.live));
+        m_otherStates.push_back(other.stateText());
     }
     if (m_others.empty())
         return;
     std::vector<CycleTick> ticks;
     for (std::size_t i = 0; i < m_others.size(); ++i) {
-        const CycleTick tick = m_others[i]->step();
-        if (tick.event == CycleEvent::Found || tick.event == CycleEvent::Lost)
+        OtherMeter& other = *m_program.otherMeters[i];
+        const CycleTick tick = m_others[i] ? m_others[i]->step() : stepRemote(other);
+        // A remote meter's state changes with its broker too, not only with its readings.
+        QString state = other.stateText();
+        if (tick.event == CycleEvent::Found || tick.event == CycleEvent::Lost || state != m_otherStates[i]) {
+            m_otherStates[i] = std::move(state);
             m_view.otherMeterChanged(i);
+        }
         ticks.push_back(tick);
         if (tick.event == CycleEvent::Reading && m_view.panelMeter() == i + 1)
-            showOnPanel(m_program.otherMeters[i]->live);
+            showOnPanel(other.live);
     }
     // The first meter's pace while it is away would leave the others read twice a second.
     m_mainTimer.setInterval(int(kPollIntervalMs));
     if (!m_program.runMeters.empty()) {
         // Only the meters chosen for the run make its rows; the others are watched all the same.
-        std::vector<MonitorCycle*> all{&m_cycle};
+        std::vector<SampleSource*> all{&m_cycle};
         for (const std::size_t i : m_program.runMeters)
             if (i < m_others.size())
-                all.push_back(m_others[i].get());
+                all.push_back(m_others[i] ? static_cast<SampleSource*>(m_others[i].get())
+                                          : m_program.otherMeters[i]->remote.get());
         m_program.session.takeDueRow(all);
     }
     // The browser view numbers the meters as the run does: a meter left out of it is not told.

@@ -80,6 +80,8 @@ private:
     void setTimerEnabled(QTimer& timer, bool on);
     // The meters beside the first: one tick each, then the row the session takes of all.
     void stepOthers();
+    // A remote meter's round: its reading, if current, becomes the meter's live reading.
+    CycleTick stepRemote(OtherMeter& other);
 
     Program& m_program;
     MonitorView& m_view;
@@ -87,7 +89,8 @@ private:
     QTimer m_maxMinTimer;
     QTimer m_recFullTimer;
     MonitorCycle m_cycle;
-    std::vector<std::unique_ptr<MonitorCycle>> m_others;
+    std::vector<std::unique_ptr<MonitorCycle>> m_others;  // by Program::otherMeters; null: a remote meter
+    std::vector<QString> m_otherStates;                   // what the status bar says of each
     int m_goodReads = 0;
     bool m_maxMinPhase = false;
     bool m_recFullPhase = false;

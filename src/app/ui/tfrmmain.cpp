@@ -544,8 +544,15 @@ QStringList TfrmMain::meterLabels() const
         return MeterLabel(ReadMeterName(*names, serial), serial, index);
     };
     QStringList labels{label(*m_program.device, 0)};
-    for (std::size_t i = 0; i < m_program.otherMeters.size(); ++i)
-        labels << label(*m_program.otherMeters[i]->device, int(i + 1));
+    for (std::size_t i = 0; i < m_program.otherMeters.size(); ++i) {
+        OtherMeter& other = *m_program.otherMeters[i];
+        if (!other.isRemote()) {
+            labels << label(*other.device, int(i + 1));
+            continue;
+        }
+        const QString serial = other.serial();
+        labels << MeterLabel(ReadMeterName(*names, serial), serial, int(i + 1));
+    }
     return labels;
 }
 
@@ -558,10 +565,10 @@ void TfrmMain::showMeters()
         m_panel->setMeters(labels, int(m_panelMeter));
     QStringList parts;
     for (int i = 0; i < labels.size(); ++i) {
-        const bool connected =
-            i == 0 ? m_program.monitor.Connected : m_program.otherMeters[std::size_t(i - 1)]->monitor.Connected;
-        parts << QStringLiteral("%1: %2").arg(labels[i],
-                                              connected ? QStringLiteral("on") : QStringLiteral("no connection"));
+        const QString state =
+            i > 0 ? m_program.otherMeters[std::size_t(i - 1)]->stateText()
+                  : (m_program.monitor.Connected ? QStringLiteral("on") : QStringLiteral("no connection"));
+        parts << QStringLiteral("%1: %2").arg(labels[i], state);
     }
     m_meterStatus->setText(parts.join(QStringLiteral("  |  ")));
 }
@@ -584,6 +591,8 @@ void TfrmMain::choosePanelMeter(std::size_t index)
     m_panel->setMeter(other ? MeterAccess{other->link, m_program.monitorLoop, m_program.prompts}
                             : m_program.meterAccess());
     m_panel->setMeters(meterLabels(), int(index));
+    // A remote meter's keys are on the computer it is plugged into.
+    m_panel->setKeysRefused(other && other->isRemote() ? RemoteMeterRefusal(*other) : QString());
     m_panel->setNoConnectionVisible(!(other ? other->monitor.Connected : m_program.monitor.Connected));
     // At once, not at the meter's next reading: the display must not show the last meter's.
     m_panel->RedrawPanel(other ? other->live : m_program.live);

@@ -2,8 +2,11 @@
 #include "graph/ui/metersdialog.h"
 
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +25,11 @@ QString noteOf(const MeterEntry& e)
         return QStringLiteral("default: always in the run");
     if (!e.problem.isEmpty())
         return e.problem;
+    if (!e.remoteWhere.isEmpty())
+        return QStringLiteral("remote: %1 (read-only: its keys, setup and download are on its own computer)")
+            .arg(e.remoteWhere);
+    if (!e.remoteAddress.isEmpty())
+        return QStringLiteral("remote: read once you press OK");
     return e.meter < 0 ? QStringLiteral("found, not read yet") : QString();
 }
 
@@ -34,8 +42,8 @@ QTableWidgetItem* fixedItem(const QString& text)
 
 }  // namespace
 
-MetersDialog::MetersDialog(std::vector<MeterEntry> entries, QWidget* parent)
-    : QDialog(parent), m_entries(std::move(entries))
+MetersDialog::MetersDialog(std::vector<MeterEntry> entries, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_entries(std::move(entries)), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("frmMeters"));
     setWindowTitle(QStringLiteral("Meters"));
@@ -54,28 +62,18 @@ MetersDialog::MetersDialog(std::vector<MeterEntry> entries, QWidget* parent)
     m_list->verticalHeader()->hide();
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    for (int row = 0; row < int(m_entries.size()); ++row) {
-        const MeterEntry& e = m_entries[std::size_t(row)];
-        auto* serial = new QTableWidgetItem(e.serial.isEmpty() ? QStringLiteral("(no serial)") : e.serial);
-        // The default meter is in every run; a found meter without a serial cannot be opened by it.
-        const bool tickable = !e.isDefault() && (e.meter > 0 || !e.serial.isEmpty());
-        serial->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
-        serial->setCheckState(e.chosen || e.isDefault() ? Qt::Checked : Qt::Unchecked);
-        m_list->setItem(row, ColSerial, serial);
-        m_list->setItem(row, ColModel, fixedItem(e.model));
-        auto* name = new QTableWidgetItem(e.name);
-        name->setFlags(e.serial.isEmpty() ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsEditable);
-        if (e.serial.isEmpty())
-            name->setToolTip(QStringLiteral("A meter without a serial cannot keep a name"));
-        m_list->setItem(row, ColName, name);
-        m_list->setItem(row, ColNote, fixedItem(noteOf(e)));
-    }
+    for (int row = 0; row < int(m_entries.size()); ++row)
+        fillRow(row);
     m_list->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     m_list->resizeColumnToContents(ColSerial);
     m_list->resizeColumnToContents(ColModel);
     m_list->resizeColumnToContents(ColNote);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* addRemote = buttons->addButton(QStringLiteral("Add &Remote Meter…"), QDialogButtonBox::ActionRole);
+    addRemote->setObjectName(QStringLiteral("btnAddRemote"));
+    addRemote->setToolTip(QStringLiteral("A meter another computer publishes over MQTT"));
+    connect(addRemote, &QPushButton::clicked, this, &MetersDialog::addRemoteClick);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -83,7 +81,81 @@ MetersDialog::MetersDialog(std::vector<MeterEntry> entries, QWidget* parent)
     layout->addWidget(hint);
     layout->addWidget(m_list, 1);
     layout->addWidget(buttons);
-    resize(560, 120 + 30 * std::min<int>(int(m_entries.size()), 9));
+    resize(640, 120 + 30 * std::min<int>(int(m_entries.size()), 9));
+}
+
+void MetersDialog::fillRow(int row)
+{
+    const MeterEntry& e = m_entries[std::size_t(row)];
+    auto* serial = new QTableWidgetItem(e.serial.isEmpty() ? QStringLiteral("(no serial)") : e.serial);
+    // The default meter is in every run; a found meter without a serial cannot be opened by it.
+    const bool tickable = !e.isDefault() && (e.meter > 0 || !e.serial.isEmpty());
+    serial->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
+    serial->setCheckState(e.chosen || e.isDefault() ? Qt::Checked : Qt::Unchecked);
+    m_list->setItem(row, ColSerial, serial);
+    m_list->setItem(row, ColModel, fixedItem(e.model));
+    auto* name = new QTableWidgetItem(e.name);
+    name->setFlags(e.serial.isEmpty() ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    if (e.serial.isEmpty())
+        name->setToolTip(QStringLiteral("A meter without a serial cannot keep a name"));
+    m_list->setItem(row, ColName, name);
+    m_list->setItem(row, ColNote, fixedItem(noteOf(e)));
+    m_list->item(row, ColNote)->setToolTip(noteOf(e));
+}
+
+void MetersDialog::addRemoteClick()
+{
+    RemoteMeterDialog ask(this);
+    while (m_prompts.exec(ask) == QDialog::Accepted) {
+        const Status added = addRemote(ask.broker()->text(), ask.prefix()->text());
+        if (added)
+            return;
+        m_prompts.error(this, added.error());
+    }
+}
+
+Status MetersDialog::addRemote(const QString& broker, const QString& prefix)
+{
+    Result<MeterEntry> entry = RemoteMeterEntry(broker, prefix);
+    if (!entry)
+        return Status::failure(entry.error());
+    for (const MeterEntry& e : m_entries)
+        if (!e.remoteAddress.isEmpty() && e.remoteAddress == entry->remoteAddress)
+            return Status::failure(QStringLiteral("That remote meter is in the list already."));
+    m_entries.push_back(std::move(*entry));
+    const int row = m_list->rowCount();
+    m_list->setRowCount(row + 1);
+    fillRow(row);
+    return {};
+}
+
+RemoteMeterDialog::RemoteMeterDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmRemoteMeter"));
+    setWindowTitle(QStringLiteral("Add Remote Meter"));
+    setModal(true);
+    auto* hint = new QLabel(QStringLiteral("A meter that another copy of the program publishes: the broker it "
+                                           "publishes to and its topic prefix (Options > Publishing… on that "
+                                           "computer). It is read-only here."),
+                            this);
+    hint->setWordWrap(true);
+    m_broker = new QLineEdit(this);
+    m_broker->setObjectName(QStringLiteral("edtBroker"));
+    m_broker->setPlaceholderText(QStringLiteral("mqtt://broker.lab:1883"));
+    m_prefix = new QLineEdit(this);
+    m_prefix->setObjectName(QStringLiteral("edtPrefix"));
+    m_prefix->setPlaceholderText(QStringLiteral("kelvor/KV4-00017"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Broker:"), m_broker);
+    form->addRow(QStringLiteral("Topic &prefix:"), m_prefix);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    resize(460, sizeHint().height());
 }
 
 std::vector<MeterEntry> MetersDialog::choice() const
@@ -99,7 +171,7 @@ std::vector<MeterEntry> MetersDialog::choice() const
 
 void MetersClick(Program& program, QWidget* parent)
 {
-    MetersDialog dialog(ListMeters(program), parent);
+    MetersDialog dialog(ListMeters(program), program.prompts, parent);
     if (program.prompts.exec(dialog) != QDialog::Accepted)
         return;
     if (const Status taken = ChooseMeters(program, dialog.choice()); !taken)

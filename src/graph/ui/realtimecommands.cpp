@@ -118,8 +118,9 @@ void RealTimeRunClick(Program& program, QWidget* parent)
         const std::unique_ptr<QSettings> names = openProgramSettings(program.settingsFile);
         std::vector<SessionSource> sources{{model, serial, ReadMeterName(*names, serial)}};
         for (const std::size_t i : program.runMeters) {
-            const QString otherSerial = DeviceSerial(*program.otherMeters[i]->device);
-            sources.push_back({model, otherSerial, ReadMeterName(*names, otherSerial)});
+            SessionSource other = program.otherMeters[i]->source();
+            other.name = ReadMeterName(*names, other.serial);
+            sources.push_back(std::move(other));
         }
         session.setSources(std::move(sources));
     }

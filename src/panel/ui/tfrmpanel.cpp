@@ -155,6 +155,12 @@ void TfrmPanel::setMeters(const QStringList& labels, int current)
 
 void TfrmPanel::setMeter(MeterAccess meter) { m_meter.emplace(meter); }
 
+void TfrmPanel::setKeysRefused(const QString& why)
+{
+    m_keysRefused = why;
+    setToolTip(why);
+}
+
 TfrmPanel::~TfrmPanel() = default;
 
 TfrmPanel* TfrmPanel::create(MeterAccess meter, const DigitImages* digits, QMdiArea& area)
@@ -516,6 +522,10 @@ void TfrmPanel::pressKey(Command key)
     // A download or a setup command is in one of its waits further down this stack:
     // the key's frame would land in the middle of its exchange, and waiting here for it
     // would never end (it cannot go on before we return).
+    if (!m_keysRefused.isEmpty()) {
+        m_meter->prompts.info(this, m_keysRefused);
+        return;
+    }
     if (m_meter->link.busy()) {
         m_meter->prompts.info(this, QString::fromLatin1(kKeyRefusedBusyMessage));
         return;

@@ -68,6 +68,9 @@ public:
     void setMeters(const QStringList& labels, int current);
     // The meter the panel's keys go to from now on.
     void setMeter(MeterAccess meter);
+    // The keys send nothing while `why` is set: a key pressed is told it instead (a
+    // remote meter's keys are on another computer). Empty: the keys work.
+    void setKeysRefused(const QString& why);
     QComboBox* meterChoice() const { return m_meterChoice; }
 
 signals:
@@ -104,6 +107,7 @@ private:
     const QPixmap& smallGlyph(std::uint8_t glyph) const;
 
     std::optional<MeterAccess> m_meter;  // always set; optional only to be set again
+    QString m_keysRefused;
     QComboBox* m_meterChoice = nullptr;
     QLabel* m_picture = nullptr;  // imgPanel
     std::array<QLabel*, 16> m_digits{};
